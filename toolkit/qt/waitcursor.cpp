@@ -1,0 +1,15 @@
+#include "../waitcursor.h"
+
+#include <QApplication>
+#include <QCursor>
+
+CWaitCursor::CWaitCursor()
+{
+	QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+CWaitCursor::~CWaitCursor()
+{
+	QApplication::restoreOverrideCursor();
+}
+
