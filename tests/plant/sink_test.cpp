@@ -28,7 +28,8 @@ struct SpoolFolder {
 
 std::string Count(const std::string &conninfo)
 {
-	return Query(conninfo, "SELECT count(*) || ' rows, ' || count(DISTINCT id) || ' ids' FROM velmora_records");
+	return Query(conninfo,
+		     "SELECT count(*) || ' rows, ' || count(DISTINCT id) || ' ids' FROM velmora_records");
 }
 
 TEST(Sink, RowHoldsEveryFieldTyped)
@@ -58,17 +59,20 @@ TEST(Sink, RowHoldsEveryFieldTyped)
 	EXPECT_EQ(sink.Store(r).how, plant::Stored::Inserted); // sent again: kept once
 
 	std::string conninfo = Server().Conninfo(db);
-	EXPECT_EQ(Query(conninfo,
-			"SELECT concat_ws('|', id, time AT TIME ZONE 'UTC', version, station, operator, unit, "
-			"sequence, host, command, camera, bus, bus_found, adapter, adapter_status, "
-			"adapter_status_name, file, sha256, file_size, pages, result, exit_status, failure_page, "
-			"failure_block, failure_byte, failure_direction, message, duration_ms, "
-			"pg_typeof(pages), pg_typeof(time), record->'first_difference'->>'found') "
-			"FROM velmora_records"),
-		  r.id + "|2026-12-07 13:48:45|5.4|line-2|Ines|SN-0042|17|line-2|program|3|sim:0|sim:0|CP2112|-3|"
-			 "QXIIC_ERR_NACK|/srv/golden/kl310-a.qmx|aa11|2048|{0,1,2,3}|mismatch|5|2|5|80|read|"
-			 "page 2 byte 80: 0x12, expected 0x34|812.5|integer[]|timestamp with time zone|18");
-	EXPECT_EQ(Query(conninfo, "SELECT record = '" + plant::RecordLine(r) + "'::jsonb FROM velmora_records"), "t");
+	EXPECT_EQ(
+		Query(conninfo,
+		      "SELECT concat_ws('|', id, time AT TIME ZONE 'UTC', version, station, operator, unit, "
+		      "sequence, host, command, camera, bus, bus_found, adapter, adapter_status, "
+		      "adapter_status_name, file, sha256, file_size, pages, result, exit_status, failure_page, "
+		      "failure_block, failure_byte, failure_direction, message, duration_ms, "
+		      "pg_typeof(pages), pg_typeof(time), record->'first_difference'->>'found') "
+		      "FROM velmora_records"),
+		r.id + "|2026-12-07 13:48:45|5.4|line-2|Ines|SN-0042|17|line-2|program|3|sim:0|sim:0|CP2112|-3|"
+		       "QXIIC_ERR_NACK|/srv/golden/kl310-a.qmx|aa11|2048|{0,1,2,3}|mismatch|5|2|5|80|read|"
+		       "page 2 byte 80: 0x12, expected 0x34|812.5|integer[]|timestamp with time zone|18");
+	EXPECT_EQ(
+		Query(conninfo, "SELECT record = '" + plant::RecordLine(r) + "'::jsonb FROM velmora_records"),
+		"t");
 	EXPECT_EQ(Count(conninfo), "1 rows, 1 ids");
 	EXPECT_FALSE(fs::exists(sink.SpoolPath()));
 	std::string why;
@@ -88,8 +92,8 @@ TEST(Sink, OpenRefusesBeforeAnyCamera)
 		  std::string::npos);
 
 	// A password on the command line, never repeated.
-	for (const char *target :
-	     { "postgresql://velmora:s3cret@db.plant/velmora", "host=db.plant password=s3cret dbname=velmora" }) {
+	for (const char *target : { "postgresql://velmora:s3cret@db.plant/velmora",
+				    "host=db.plant password=s3cret dbname=velmora" }) {
 		std::string why = plant::PgSink(target, spool.path).Open(notices);
 		EXPECT_NE(why.find("~/.pgpass"), std::string::npos) << why;
 		EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
@@ -98,10 +102,11 @@ TEST(Sink, OpenRefusesBeforeAnyCamera)
 	// A table of another schema version.
 	ASSERT_EQ(plant::PgSink(Server().Conninfo(db), spool.path).Open(notices), "");
 	Query(Server().Conninfo(db), "UPDATE velmora_schema SET version = 2 RETURNING version");
-	EXPECT_EQ(plant::PgSink(Server().Conninfo(db), spool.path).Open(notices),
-		  "database " + db + " on " + Server().Folder() +
-			  " as velmora: its records table has schema version 2; this program writes and reads "
-			  "version 1");
+	EXPECT_EQ(
+		plant::PgSink(Server().Conninfo(db), spool.path).Open(notices),
+		"database " + db + " on " + Server().Folder() +
+			" as velmora: its records table has schema version 2; this program writes and reads "
+			"version 1");
 	EXPECT_TRUE(notices.empty());
 }
 
@@ -133,8 +138,8 @@ TEST(Sink, ServerStoppedMidRunSpoolsThenSendsEachOnce)
 		// Back in the same run: the spool goes first, then the record.
 		plant::StoreResult fourth = sink.Store(records[3]);
 		EXPECT_EQ(fourth.how, plant::Stored::Inserted);
-		EXPECT_EQ(fourth.notice, "2 spooled records sent to database " + db + " on " + Server().Folder() +
-						 " as velmora");
+		EXPECT_EQ(fourth.notice, "2 spooled records sent to database " + db + " on " +
+						 Server().Folder() + " as velmora");
 		ASSERT_EQ(Server().Stop(), "");
 		EXPECT_EQ(sink.Store(records[4]).how, plant::Stored::Spooled);
 		EXPECT_EQ(sink.Store(records[5]).how, plant::Stored::Spooled);
@@ -148,10 +153,12 @@ TEST(Sink, ServerStoppedMidRunSpoolsThenSendsEachOnce)
 	EXPECT_EQ(notices, std::vector<std::string>{ "3 spooled records sent to database " + db + " on " +
 						     Server().Folder() + " as velmora" });
 	EXPECT_FALSE(fs::exists(next.SpoolPath()));
-	EXPECT_EQ(Query(conninfo, "SELECT string_agg(sequence::text, ',' ORDER BY sequence) FROM velmora_records"),
+	EXPECT_EQ(Query(conninfo,
+			"SELECT string_agg(sequence::text, ',' ORDER BY sequence) FROM velmora_records"),
 		  "1,2,3,4,5,6");
-	EXPECT_EQ(Query(conninfo, "SELECT string_agg(sequence::text, ',' ORDER BY ctid) FROM velmora_records"),
-		  "1,2,3,4,5,6"); // in the order they were made
+	EXPECT_EQ(
+		Query(conninfo, "SELECT string_agg(sequence::text, ',' ORDER BY ctid) FROM velmora_records"),
+		"1,2,3,4,5,6"); // in the order they were made
 	notices.clear();
 	ASSERT_EQ(plant::PgSink(Server().Url(db), spool.path).Open(notices), "");
 	EXPECT_TRUE(notices.empty());
@@ -186,7 +193,8 @@ TEST(Sink, SpoolFolderMadePrivate)
 	std::string why;
 	EXPECT_EQ(plant::SpoolDirectory(why), home.path + "/state/velmora");
 	for (const char *folder : { "/state", "/state/velmora" }) {
-		struct stat st {};
+		struct stat st {
+		};
 		ASSERT_EQ(stat((home.path + folder).c_str(), &st), 0);
 		EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
 	}
@@ -213,7 +221,8 @@ TEST(Sink, EightStationsAtOnceLoseNoneAndDuplicateNone)
 				_exit(1);
 			std::string station = "line-" + std::to_string(s), why;
 			for (int i = 0; i < kRecords; i++) {
-				plant::Record r = MakeRecord(station, nullptr, "2026-12-07T08:00:00Z", "verified");
+				plant::Record r = MakeRecord(station, nullptr, "2026-12-07T08:00:00Z",
+							     "verified");
 				r.sequence = sink.LastSequence(station, why).value_or(0) + 1;
 				if (sink.Store(r).how != plant::Stored::Inserted)
 					_exit(2);
@@ -228,9 +237,10 @@ TEST(Sink, EightStationsAtOnceLoseNoneAndDuplicateNone)
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 	}
 	EXPECT_EQ(Count(conninfo), "320 rows, 320 ids");
-	EXPECT_EQ(Query(conninfo, "SELECT count(*) FROM (SELECT station FROM velmora_records GROUP BY station "
-				  "HAVING min(sequence) = 1 AND max(sequence) = 40 AND "
-				  "count(DISTINCT sequence) = 40) AS whole"),
+	EXPECT_EQ(Query(conninfo,
+			"SELECT count(*) FROM (SELECT station FROM velmora_records GROUP BY station "
+			"HAVING min(sequence) = 1 AND max(sequence) = 40 AND "
+			"count(DISTINCT sequence) = 40) AS whole"),
 		  "8");
 }
 
