@@ -713,7 +713,10 @@ TEST_F(ProductionTest, UsageOfTheLineOptions)
 		{ { "dump", "--bus", "sim:0", "--bus", "sim:1", "f.qmx" },
 		  "dump from several buses needs {bus} in the file name, as in cam-{bus}.qmx" },
 		{ { "verify", "--bus", "sim", "--bus", "sim", "f" }, "bus sim is given twice" },
-		{ { "verify", "f", "--report" }, "--report needs a file" },
+		{ { "verify", "f", "--report" }, "--report needs a file or a database URL" },
+		{ { "verify", "f", "--report", "postgresql://station:s3cret@db.plant/velmora" },
+		  "--report: a password in the database URL would stay in the shell's history and show "
+		  "in every process list; put it in ~/.pgpass or the file PGPASSFILE names" },
 		{ { "dump", "-" },
 		  "dump takes no '-' (standard input or output) yet; give a file name, or ./- for a file named -" },
 		{ { "verify", "--camera-process", "f" },
