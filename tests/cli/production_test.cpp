@@ -3,10 +3,13 @@
 #include "CameraRecord.h"
 #include "Fleet.h"
 #include "Production.h"
+#include "ReportFile.h"
+#include "ScratchPostgres.h"
 #include "Station.h"
 #include "StopRequest.h"
 #include "ToolMain.h"
 #include "camera_process.h"
+#include "pg_rows.h"
 #include "qxiic.h"
 #include "qxiic_sim.h"
 #include "sim_tool_clock.h"
@@ -710,7 +713,10 @@ TEST_F(ProductionTest, UsageOfTheLineOptions)
 		{ { "dump", "--bus", "sim:0", "--bus", "sim:1", "f.qmx" },
 		  "dump from several buses needs {bus} in the file name, as in cam-{bus}.qmx" },
 		{ { "verify", "--bus", "sim", "--bus", "sim", "f" }, "bus sim is given twice" },
-		{ { "verify", "f", "--report" }, "--report needs a file" },
+		{ { "verify", "f", "--report" }, "--report needs a file or a database URL" },
+		{ { "verify", "f", "--report", "postgresql://station:s3cret@db.plant/velmora" },
+		  "--report: a password in the database URL would stay in the shell's history and show "
+		  "in every process list; put it in ~/.pgpass or the file PGPASSFILE names" },
 		{ { "program", "-y", "--bus", "sim:0", "--bus", "sim:1", "-" },
 		  "program - takes one camera (standard input is one stream): give one --bus, or a file" },
 		{ { "dump", "--all", "-" },
@@ -908,7 +914,8 @@ TEST_F(ProductionTest, StationSessionOnTheSimulator)
 	probe = &again;
 	CameraHook diskFull = [&](const std::string &, const std::string &phase, int step) {
 		if (phase == "verify" && step == 128) {
-			rlimit limit{ firstSession.size(), RLIM_INFINITY };
+			// Room for a piece of the record only.
+			rlimit limit{ firstSession.size() + 100, RLIM_INFINITY };
 			setrlimit(RLIMIT_FSIZE, &limit);
 		}
 	};
@@ -925,8 +932,10 @@ TEST_F(ProductionTest, StationSessionOnTheSimulator)
 		  "PASS cam 1: 8 pages of " +
 			  golden +
 			  " written and verified (0.6 s)\n"
-			  "the record of camera 1 was not kept (File too large); the station stops\n"
+			  "the record of camera 1 was not kept (the disk took only part of the record); the "
+			  "station stops\n"
 			  "1 camera: 1 passed, 0 failed\n");
+	EXPECT_EQ(ReadText(report), firstSession);
 
 	std::vector<json> records = Records(report);
 	ASSERT_EQ(records.size(), 2u);
@@ -948,6 +957,54 @@ TEST_F(ProductionTest, StationSessionOnTheSimulator)
 		EXPECT_EQ(records[i]["bus"], "sim"); // QXIIC_BUS
 		EXPECT_EQ(records[i]["bus_found"], "sim:0");
 	}
+}
+
+// A station reporting to the plant's database: refused before any camera
+// while the server is down; then a session through an outage in which
+// the server goes away during camera 2 and is back for camera 3.
+TEST_F(ProductionTest, StationReportsToTheDatabaseThroughAnOutage)
+{
+	ScratchPostgres server;
+	ASSERT_EQ(server.Start(), "");
+	ASSERT_EQ(server.CreateDatabase("plant"), "");
+	ASSERT_EQ(server.Stop(), "");
+	setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+	const std::vector<std::string> station = { "program",           "--repeat", "--yes",
+						   "--station",         "bench-4",  "--report",
+						   server.Url("plant"), golden };
+	sim::ClearTrace();
+	EXPECT_EQ(Run(station), 6);
+	EXPECT_TRUE(sim::Trace().empty());
+	EXPECT_NE(err.str().find("; nothing was done to any camera\n"), std::string::npos) << err.str();
+
+	ASSERT_EQ(server.Start(), "");
+	setenv("QXIIC_SIM_DIR", dir.c_str(), 1);
+	Fixture fixture(dir / "sim-0.absent", "+++---+++---+++---");
+	probe = &fixture;
+	int cameras = 0;
+	CameraHook outage = [&](const std::string &, const std::string &phase, int step) {
+		if (phase != "write" || step != 0)
+			return;
+		std::string why;
+		if (++cameras == 2)
+			why = server.Stop();
+		if (cameras == 3)
+			why = server.Start();
+		EXPECT_EQ(why, "");
+	};
+	EXPECT_EQ(Run(station, outage), 0);
+	EXPECT_NE(err.str().find("records go to " + (dir / "state/velmora/spool-").string()),
+		  std::string::npos)
+		<< err.str();
+	EXPECT_NE(err.str().find("velmora-eeprom: 1 spooled record sent to database plant on "),
+		  std::string::npos)
+		<< err.str();
+	EXPECT_EQ(PgRows(server.Conninfo("plant"), "SELECT sequence, camera, station, result, exit_status "
+						   "FROM velmora_records ORDER BY sequence"),
+		  "1|1|bench-4|verified|0\n"
+		  "2|2|bench-4|verified|0\n"
+		  "3|3|bench-4|verified|0");
+	unsetenv("XDG_STATE_HOME");
 }
 
 // Present or absent as scripted, or the bus unopenable for a reason; at
