@@ -1,6 +1,7 @@
 // The station's side of the database: Open() before any camera, one row
 // per record, the spool while the server is away, many stations at once.
 #include "PgSink.h"
+#include "SendJournals.h"
 #include "plant_server.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <fstream>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +28,51 @@ struct SpoolFolder {
 	~SpoolFolder() { fs::remove_all(path); }
 };
 
+// Deadlines and pauses of a tenth of what a station uses: the same paths, quicker.
+plant::SinkOptions Quick(const std::string &folder)
+{
+	plant::SinkOptions options;
+	options.folder = folder;
+	options.deadlines = { 500, 500 };
+	options.firstRetryMs = 20;
+	options.maxRetryMs = 200;
+	return options;
+}
+
+struct Opened {
+	std::unique_ptr<plant::PgSink> sink;
+	std::string why;
+	std::vector<std::string> notices;
+	plant::Refusal refusal = plant::Refusal::None;
+};
+
+Opened Open(const std::string &target, const std::string &station, const plant::SinkOptions &options)
+{
+	Opened o;
+	o.sink = std::make_unique<plant::PgSink>(target, station, options);
+	o.why = o.sink->Open(o.notices, o.refusal);
+	return o;
+}
+
+// Records of station, sequences first to last.
+std::vector<plant::Record> Numbered(const std::string &station, int first, int last)
+{
+	std::vector<plant::Record> records;
+	for (int i = first; i <= last; i++) {
+		records.push_back(MakeRecord(station, nullptr, "2026-12-07T08:00:00Z", "verified"));
+		records.back().sequence = i;
+	}
+	return records;
+}
+
+std::string Sequences(const std::string &conninfo, const std::string &station)
+{
+	// In the order the rows were made.
+	return Query(conninfo, "SELECT string_agg(sequence::text, ',' ORDER BY ctid) FROM velmora_records "
+			       "WHERE station = '" +
+				       station + "'");
+}
+
 std::string Count(const std::string &conninfo)
 {
 	return Query(conninfo,
@@ -38,9 +83,8 @@ TEST(Sink, RowHoldsEveryFieldTyped)
 {
 	std::string db = NewDatabase();
 	SpoolFolder spool;
-	plant::PgSink sink(Server().Url(db), spool.path);
-	std::vector<std::string> notices;
-	ASSERT_EQ(sink.Open(notices), "");
+	Opened o = Open(Server().Url(db), "line-2", Quick(spool.path));
+	ASSERT_EQ(o.why, "");
 	plant::Record r = MakeRecord("line-2", "SN-0042", "2026-12-07T13:48:45Z", "mismatch");
 	r.operatorName = "Ines";
 	r.sequence = 17;
@@ -57,8 +101,9 @@ TEST(Sink, RowHoldsEveryFieldTyped)
 	r.firstDifference = plant::Difference{ 2, 80, 0x12, 0x34 };
 	r.message = "page 2 byte 80: 0x12, expected 0x34";
 	r.durationMs = 812.5;
-	EXPECT_EQ(sink.Store(r).how, plant::Stored::Inserted);
-	EXPECT_EQ(sink.Store(r).how, plant::Stored::Inserted); // sent again: kept once
+	EXPECT_EQ(o.sink->Store(r).how, plant::Stored::Kept);
+	EXPECT_EQ(o.sink->Store(r).how, plant::Stored::Kept); // sent again: kept once
+	EXPECT_EQ(o.sink->Finish(10000), 0);
 
 	std::string conninfo = Server().Conninfo(db);
 	EXPECT_EQ(
@@ -76,148 +121,390 @@ TEST(Sink, RowHoldsEveryFieldTyped)
 		Query(conninfo, "SELECT record = '" + plant::RecordLine(r) + "'::jsonb FROM velmora_records"),
 		"t");
 	EXPECT_EQ(Count(conninfo), "1 rows, 1 ids");
-	EXPECT_FALSE(fs::exists(sink.SpoolPath()));
-	std::string why;
-	EXPECT_EQ(sink.LastSequence("line-2", why), 17);
-	EXPECT_EQ(sink.LastSequence("line-9", why), std::nullopt);
+	EXPECT_FALSE(fs::exists(o.sink->JournalPath()));
+	// The station numbers on from its own records only.
+	EXPECT_EQ(Open(Server().Url(db), "line-9", Quick(spool.path)).sink->LastSequence(), std::nullopt);
 }
 
-TEST(Sink, OpenRefusesBeforeAnyCamera)
+// What is no outage is refused before any camera, and with the reason.
+TEST(Sink, TableThatCannotTakeTheRecordsRefusesTheRun)
 {
-	std::string db = NewDatabase();
-	SpoolFolder spool;
-	std::vector<std::string> notices;
-
-	// No server behind the socket.
-	plant::PgSink nobody("postgresql://velmora@/" + db + "?host=" + spool.path, spool.path);
-	EXPECT_NE(nobody.Open(notices).find("database " + db + " on " + spool.path + " as velmora: "),
-		  std::string::npos);
-
-	// A password on the command line, never repeated.
-	for (const char *target : { "postgresql://velmora:s3cret@db.plant/velmora",
-				    "host=db.plant password=s3cret dbname=velmora" }) {
-		std::string why = plant::PgSink(target, spool.path).Open(notices);
-		EXPECT_NE(why.find("~/.pgpass"), std::string::npos) << why;
-		EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+	const struct {
+		const char *sql; // as the owner, after the table is made
+		bool asStation;  // then the station's own role, granted SELECT and INSERT
+		const char *why;
+	} cases[] = {
+		{ "UPDATE velmora_schema SET version = 3", false,
+		  "its records table has schema version 3; this program writes and reads version 2" },
+		{ "REVOKE INSERT ON velmora_records FROM station_r", true,
+		  "the role station_r may not add records: GRANT INSERT ON velmora_records TO station_r" },
+		{ "REVOKE SELECT ON velmora_schema FROM station_r", true,
+		  "the role station_r may not read the schema version: GRANT SELECT ON velmora_schema TO "
+		  "station_r" },
+		{ "ALTER DATABASE @ SET default_transaction_read_only = on", false,
+		  "the session is read-only (a standby, or default_transaction_read_only): records cannot be "
+		  "added" },
+		{ "ALTER TABLE velmora_records ADD COLUMN line text NOT NULL", false,
+		  "the table does not take a record as this program writes it: ERROR:  null value in column "
+		  "\"line\" of relation \"velmora_records\" violates not-null constraint" },
+		{ "ALTER TABLE velmora_records DROP COLUMN bus_found", false,
+		  "the table does not take a record as this program writes it: ERROR:  column \"bus_found\" of "
+		  "relation \"velmora_records\" does not exist" },
+	};
+	std::string base = NewDatabase();
+	for (const auto &c : cases) {
+		std::string db = base + std::to_string(&c - cases), owner = Server().Conninfo(db);
+		ASSERT_EQ(Server().CreateDatabase(db), "");
+		SpoolFolder spool;
+		ASSERT_EQ(Open(owner, "line-1", Quick(spool.path)).why, "");
+		Query(owner,
+		      "DO $$ BEGIN CREATE ROLE station_r LOGIN; EXCEPTION WHEN duplicate_object THEN "
+		      "NULL; END $$; GRANT SELECT, INSERT ON velmora_records, velmora_schema TO station_r; "
+		      "SELECT 1");
+		std::string sql = c.sql;
+		if (size_t at = sql.find('@'); at != std::string::npos)
+			sql.replace(at, 1, db);
+		Query(owner, sql + "; SELECT 1");
+		Opened o = Open(c.asStation ? owner + " user=station_r" : owner, "line-1", Quick(spool.path));
+		std::string role = c.asStation ? "station_r" : "velmora";
+		EXPECT_TRUE(o.why.starts_with("database " + db + " on " + Server().Folder() + " as " + role +
+					      ": " + c.why))
+			<< o.why;
+		EXPECT_EQ(Query(owner, "SELECT count(*) FROM velmora_records"), "0") << c.sql;
 	}
-
-	// A table of another schema version.
-	ASSERT_EQ(plant::PgSink(Server().Conninfo(db), spool.path).Open(notices), "");
-	Query(Server().Conninfo(db), "UPDATE velmora_schema SET version = 2 RETURNING version");
-	EXPECT_EQ(
-		plant::PgSink(Server().Conninfo(db), spool.path).Open(notices),
-		"database " + db + " on " + Server().Folder() +
-			" as velmora: its records table has schema version 2; this program writes and reads "
-			"version 1");
-	EXPECT_TRUE(notices.empty());
 }
 
-TEST(Sink, ServerStoppedMidRunSpoolsThenSendsEachOnce)
-{
-	std::string db = NewDatabase(), conninfo = Server().Conninfo(db);
-	SpoolFolder spool;
-	std::vector<plant::Record> records;
-	for (int i = 1; i <= 6; i++) {
-		records.push_back(MakeRecord("line-1", nullptr, "2026-12-07T08:00:00Z", "verified"));
-		records.back().sequence = i;
-	}
-	{
-		plant::PgSink sink(Server().Url(db), spool.path);
-		std::vector<std::string> notices;
-		ASSERT_EQ(sink.Open(notices), "");
-		EXPECT_EQ(sink.Store(records[0]).how, plant::Stored::Inserted);
-		ASSERT_EQ(Server().Stop(), "");
-		plant::StoreResult second = sink.Store(records[1]);
-		EXPECT_EQ(second.how, plant::Stored::Spooled);
-		EXPECT_NE(second.notice.find("records go to " + sink.SpoolPath()), std::string::npos)
-			<< second.notice;
-		plant::StoreResult third = sink.Store(records[2]);
-		EXPECT_EQ(third.how, plant::Stored::Spooled);
-		EXPECT_EQ(third.notice, ""); // said once
-		std::string why;
-		EXPECT_EQ(sink.LastSequence("line-1", why), std::nullopt); // no database: not guessed
-		ASSERT_EQ(Server().Start(), "");
-		// Back in the same run: the spool goes first, then the record.
-		plant::StoreResult fourth = sink.Store(records[3]);
-		EXPECT_EQ(fourth.how, plant::Stored::Inserted);
-		EXPECT_EQ(fourth.notice, "2 spooled records sent to database " + db + " on " +
-						 Server().Folder() + " as velmora");
-		ASSERT_EQ(Server().Stop(), "");
-		EXPECT_EQ(sink.Store(records[4]).how, plant::Stored::Spooled);
-		EXPECT_EQ(sink.Store(records[5]).how, plant::Stored::Spooled);
-		ASSERT_EQ(Server().Start(), "");
-		// A crash between insert and spool rewrite: a record sent is still in the spool.
-		std::ofstream(sink.SpoolPath(), std::ios::app) << plant::RecordLine(records[0]);
-	}
-	plant::PgSink next(Server().Url(db), spool.path);
-	std::vector<std::string> notices;
-	ASSERT_EQ(next.Open(notices), "");
-	EXPECT_EQ(notices, std::vector<std::string>{ "3 spooled records sent to database " + db + " on " +
-						     Server().Folder() + " as velmora" });
-	EXPECT_FALSE(fs::exists(next.SpoolPath()));
-	EXPECT_EQ(Query(conninfo,
-			"SELECT string_agg(sequence::text, ',' ORDER BY sequence) FROM velmora_records"),
-		  "1,2,3,4,5,6");
-	EXPECT_EQ(
-		Query(conninfo, "SELECT string_agg(sequence::text, ',' ORDER BY ctid) FROM velmora_records"),
-		"1,2,3,4,5,6"); // in the order they were made
-	notices.clear();
-	ASSERT_EQ(plant::PgSink(Server().Url(db), spool.path).Open(notices), "");
-	EXPECT_TRUE(notices.empty());
-	EXPECT_EQ(Count(conninfo), "6 rows, 6 ids");
-}
-
+// As the README sets a plant up: the owner makes the table, stations add and read.
 TEST(Sink, StationRoleThatMayOnlyInsertAndSelect)
 {
-	// As the README sets a plant up: the owner makes the table, stations add and read.
 	std::string db = NewDatabase(), owner = Server().Conninfo(db);
 	SpoolFolder spool;
 	std::string station = owner + " user=station_" + db;
 	Query(owner, "CREATE ROLE station_" + db + " LOGIN; SELECT 1");
-	std::vector<std::string> notices;
-	EXPECT_NE(plant::PgSink(station, spool.path).Open(notices).find("cannot create the records table"),
-		  std::string::npos);
-	ASSERT_EQ(plant::PgSink(owner, spool.path).Open(notices), "");
+	Opened first = Open(station, "line-1", Quick(spool.path));
+	EXPECT_NE(first.why.find("cannot create the records table"), std::string::npos) << first.why;
+	first.sink.reset();
+	ASSERT_EQ(Open(owner, "line-0", Quick(spool.path)).why, "");
 	Query(owner, "GRANT SELECT, INSERT ON velmora_records TO station_" + db +
 			     "; GRANT SELECT ON velmora_schema TO station_" + db + "; SELECT 1");
-	plant::PgSink sink(station, spool.path);
-	ASSERT_EQ(sink.Open(notices), "");
+	Opened o = Open(station, "line-1", Quick(spool.path));
+	ASSERT_EQ(o.why, "");
 	plant::Record r = MakeRecord("line-1", "SN-1", "2026-12-07T08:00:00Z", "verified");
-	EXPECT_EQ(sink.Store(r).how, plant::Stored::Inserted);
-	EXPECT_EQ(sink.Store(r).how, plant::Stored::Inserted); // a repeat needs no UPDATE privilege
+	o.sink->Store(r);
+	o.sink->Store(r); // a repeat needs no UPDATE privilege
+	EXPECT_EQ(o.sink->Finish(10000), 0);
 	EXPECT_EQ(Count(owner), "1 rows, 1 ids");
 }
 
-TEST(Spool, SendingHoldsOffOtherStationsAppends)
+// The server's processes stopped (a network that drops everything): the
+// station goes on, every record stays in its journal, and after the
+// server resumes each reaches the table once, in order.
+TEST(Sink, StationGoesOnWhileTheServerHangs)
+{
+	std::string db = NewDatabase(), conninfo = Server().Conninfo(db);
+	SpoolFolder spool;
+	std::vector<plant::Record> records = Numbered("line-1", 1, 6);
+	Opened o = Open(Server().Url(db), "line-1", Quick(spool.path));
+	ASSERT_EQ(o.why, "");
+	o.sink->Store(records[0]);
+	ASSERT_EQ(o.sink->Finish(10000), 0);
+	o.sink.reset(); // the session ends; the next takes the station's name
+	Opened s = Open(Server().Url(db), "line-1", Quick(spool.path));
+	ASSERT_EQ(s.why, "");
+	EXPECT_EQ(s.sink->LastSequence(), 1);
+	ASSERT_EQ(Server().Pause(), "");
+	for (int i = 1; i < 6; i++)
+		EXPECT_EQ(s.sink->Store(records[i]).how, plant::Stored::Kept);
+	// Ctrl+C now: the session ends, naming what waits.
+	EXPECT_EQ(s.sink->Finish(100), 5);
+	std::vector<std::string> notices = s.sink->TakeNotices();
+	ASSERT_EQ(notices.size(), 1u);
+	EXPECT_TRUE(notices[0].starts_with("database " + db + " on " + Server().Folder() +
+					   " as velmora cannot be reached: "))
+		<< notices[0];
+	EXPECT_TRUE(notices[0].ends_with("; records are kept in " + s.sink->JournalPath())) << notices[0];
+	ASSERT_EQ(Server().Resume(), "");
+	s.sink.reset();
+	Opened next = Open(Server().Url(db), "line-1", Quick(spool.path));
+	ASSERT_EQ(next.why, "");
+	EXPECT_EQ(next.sink->LastSequence(), 6); // the journal's
+	next.sink->Store(Numbered("line-1", 7, 7)[0]);
+	EXPECT_EQ(next.sink->Finish(10000), 0);
+	EXPECT_EQ(Sequences(conninfo, "line-1"), "1,2,3,4,5,6,7");
+	EXPECT_EQ(Count(conninfo), "7 rows, 7 ids");
+}
+
+// Two stations through one outage: each is told of its own records.
+TEST(Sink, EachStationToldOfItsOwnRecords)
+{
+	std::string db = NewDatabase(), conninfo = Server().Conninfo(db);
+	SpoolFolder spool;
+	Opened a = Open(Server().Url(db), "line-a", Quick(spool.path));
+	Opened b = Open(Server().Url(db), "line-b", Quick(spool.path));
+	ASSERT_EQ(a.why + b.why, "");
+	ASSERT_EQ(Server().Stop(), "");
+	for (const plant::Record &r : Numbered("line-a", 1, 3))
+		a.sink->Store(r);
+	for (const plant::Record &r : Numbered("line-b", 1, 2))
+		b.sink->Store(r);
+	ASSERT_EQ(Server().Start(), "");
+	EXPECT_EQ(a.sink->Finish(10000), 0);
+	EXPECT_EQ(b.sink->Finish(10000), 0);
+	std::string where = "database " + db + " on " + Server().Folder() + " as velmora";
+	const struct {
+		Opened &station;
+		const char *sent;
+	} cases[] = { { a, "3 records sent to " }, { b, "2 records sent to " } };
+	for (const auto &c : cases) {
+		std::vector<std::string> notices = c.station.sink->TakeNotices();
+		ASSERT_EQ(notices.size(), 2u);
+		EXPECT_TRUE(notices[0].starts_with(where + " cannot be reached: ")) << notices[0];
+		EXPECT_EQ(notices[1], c.sent + where);
+	}
+	EXPECT_EQ(Sequences(conninfo, "line-a"), "1,2,3");
+	EXPECT_EQ(Sequences(conninfo, "line-b"), "1,2");
+}
+
+// send-records TARGET also sends what an older version left in its spool.
+TEST(Sink, SendRecordsTakesAnOlderVersionsSpool)
+{
+	std::string db = NewDatabase(), conninfo = Server().Conninfo(db);
+	SpoolFolder spool;
+	std::string target = Server().Url(db);
+	{
+		std::ofstream old(plant::LegacySpoolPathFor(spool.path, target));
+		old << plant::RecordLine(Numbered("line-a", 4, 4)[0])
+		    << plant::RecordLine(Numbered("line-b", 9, 9)[0]);
+	}
+	std::string why;
+	std::vector<plant::JournalSent> sent = plant::SendJournals(spool.path, target, why);
+	EXPECT_EQ(why, "");
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0].station, "");
+	EXPECT_EQ(sent[0].sent, 2);
+	EXPECT_EQ(sent[0].left, 0);
+	EXPECT_EQ(Query(conninfo, "SELECT string_agg(station || ' ' || sequence, ', ' ORDER BY ctid) FROM "
+				  "velmora_records"),
+		  "line-a 4, line-b 9");
+	EXPECT_FALSE(fs::exists(plant::LegacySpoolPathFor(spool.path, target)));
+}
+
+// A shift that starts with the database away: the journal takes the
+// records, unless the database is required.
+TEST(Sink, StartWithTheDatabaseAway)
+{
+	SpoolFolder spool;
+	std::string away = "postgresql://velmora@/plant?host=" + spool.path;
+	plant::SinkOptions required = Quick(spool.path);
+	required.requireDatabase = true;
+	Opened refused = Open(away, "line-1", required);
+	EXPECT_TRUE(refused.why.starts_with("database plant on " + spool.path + " as velmora: "))
+		<< refused.why;
+	refused.sink.reset();
+
+	Opened o = Open(away, "line-1", Quick(spool.path));
+	ASSERT_EQ(o.why, "");
+	ASSERT_EQ(o.notices.size(), 1u);
+	EXPECT_TRUE(o.notices[0].ends_with("; records are kept in " + o.sink->JournalPath())) << o.notices[0];
+	EXPECT_EQ(o.sink->Store(Numbered("line-1", 1, 1)[0]).how, plant::Stored::Kept);
+	EXPECT_EQ(o.sink->Finish(0), 1);
+	EXPECT_TRUE(o.sink->TakeNotices().empty()); // said once, at the start
+}
+
+// One name, one session: on this host the lock file, on the server the
+// advisory lock (a station of the same name on another host).
+TEST(Sink, TheSameStationNameTwiceIsRefused)
+{
+	std::string db = NewDatabase();
+	SpoolFolder here, elsewhere;
+	Opened first = Open(Server().Url(db), "line-1", Quick(here.path));
+	ASSERT_EQ(first.why, "");
+	std::string me = plant::SessionName();
+	const struct {
+		std::string folder;
+		std::string why;
+	} cases[] = {
+		{ here.path, "station line-1 is in use by " + me + "; give each session its own --station" },
+		{ elsewhere.path, "database " + db + " on " + Server().Folder() +
+					  " as velmora: station line-1 is in use by another session (" + me +
+					  "); give each session its own --station" },
+	};
+	for (const auto &c : cases) {
+		Opened second = Open(Server().Url(db), "line-1", Quick(c.folder));
+		EXPECT_EQ(second.why, c.why);
+		EXPECT_EQ(second.refusal, plant::Refusal::InUse);
+	}
+	EXPECT_EQ(Open(Server().Url(db), "line-2", Quick(here.path)).why, "");
+}
+
+// A table of version 1 is brought to 2 by its owner, unless a station's
+// sequence number is there twice.
+TEST(Sink, VersionOneBroughtToTwo)
+{
+	const struct {
+		const char *rows;
+		const char *why;
+	} cases[] = {
+		{ "('line-1', 1), ('line-1', 2), ('line-2', 1)", "" },
+		{ "('line-1', 1), ('line-1', 1), ('line-2', 3), ('line-2', 3)",
+		  ": its records table (schema version 1) holds these station and sequence numbers more than "
+		  "once: line-1 1, line-2 3; it is brought to version 2 once they are told apart" },
+	};
+	std::string base = NewDatabase();
+	for (const auto &c : cases) {
+		std::string db = base + std::to_string(&c - cases), conninfo = Server().Conninfo(db);
+		ASSERT_EQ(Server().CreateDatabase(db), "");
+		SpoolFolder spool;
+		ASSERT_EQ(Open(conninfo, "line-1", Quick(spool.path)).why, "");
+		Query(conninfo,
+		      std::string(
+			      "ALTER TABLE velmora_records DROP CONSTRAINT "
+			      "velmora_records_station_sequence; UPDATE velmora_schema SET version = 1; "
+			      "INSERT INTO velmora_records (id, time, station, command, pages, result, "
+			      "exit_status, record, sequence) SELECT gen_random_uuid(), now(), s, 'program', "
+			      "'{}', 'verified', 0, '{}', n FROM (VALUES ") +
+			      c.rows + ") AS v(s, n); SELECT 1");
+		Opened o = Open(conninfo, "line-3", Quick(spool.path));
+		EXPECT_EQ(o.why,
+			  *c.why ? "database " + db + " on " + Server().Folder() + " as velmora" + c.why
+				 : "");
+		EXPECT_EQ(Query(conninfo, "SELECT version FROM velmora_schema"), *c.why ? "1" : "2");
+	}
+}
+
+// A schema change that fails is rolled back: the session that tried holds
+// no lock, so the next station's check answers instead of waiting.
+TEST(Sink, AFailedSchemaChangeIsRolledBack)
+{
+	std::string db = NewDatabase(), conninfo = Server().Conninfo(db);
+	plant::Database first, second;
+	ASSERT_EQ(first.Connect(conninfo), "");
+	ASSERT_EQ(first.PrepareSchema(true), "");
+	Query(conninfo,
+	      "ALTER TABLE velmora_records DROP CONSTRAINT velmora_records_station_sequence; "
+	      "UPDATE velmora_schema SET version = 1; INSERT INTO velmora_records (id, time, station, "
+	      "command, pages, result, exit_status, record, sequence) SELECT gen_random_uuid(), now(), "
+	      "'line-1', 'program', '{}', 'verified', 0, '{}', 5 FROM generate_series(1, 2); SELECT 1");
+	std::string twice = "its records table (schema version 1) holds these station and sequence numbers "
+			    "more than once: line-1 5; it is brought to version 2 once they are told apart";
+	EXPECT_EQ(first.PrepareSchema(true), twice);
+	second.SetDeadlines({ 500, 500 });
+	ASSERT_EQ(second.Connect(conninfo), "");
+	EXPECT_EQ(second.PrepareSchema(true), twice);
+}
+
+// A record the server refuses is set aside at once, and the next go on.
+TEST(Sink, ARefusedRecordIsSetAside)
+{
+	std::string db = NewDatabase(), conninfo = Server().Conninfo(db);
+	SpoolFolder spool;
+	Opened o = Open(Server().Url(db), "line-1", Quick(spool.path));
+	ASSERT_EQ(o.why, "");
+	std::vector<plant::Record> records = Numbered("line-1", 1, 4);
+	records[1].unit = "";
+	for (unsigned i = 0, x = 1; i < 10000; i++) { // too long for the index, even compressed
+		x = x * 1103515245u + 12345u;
+		records[1].unit->push_back(static_cast<char>('!' + (x >> 16) % 90));
+	}
+	records[2].id = plant::NewRecordId(); // its sequence taken again: class 23
+	records[2].sequence = 1;
+	for (const plant::Record &r : records)
+		o.sink->Store(r);
+	EXPECT_EQ(o.sink->Finish(10000), 0);
+	EXPECT_EQ(Sequences(conninfo, "line-1"), "1,4");
+	std::string why;
+	plant::Spool journal(o.sink->JournalPath());
+	std::vector<std::string> aside = plant::Spool(journal.RejectedPath()).Lines(why);
+	ASSERT_EQ(aside.size(), 2u);
+	EXPECT_EQ(aside[0],
+		  plant::RecordLine(records[1]).substr(0, plant::RecordLine(records[1]).size() - 1));
+	std::vector<std::string> notices = o.sink->TakeNotices();
+	ASSERT_EQ(notices.size(), 2u);
+	EXPECT_NE(notices[0].find("index row requires"), std::string::npos) << notices[0];
+	EXPECT_NE(notices[1].find("velmora_records_station_sequence"), std::string::npos) << notices[1];
+	EXPECT_TRUE(notices[1].ends_with(" is set aside in " + journal.RejectedPath())) << notices[1];
+}
+
+// What the server answers about a record: passing, or the record's own.
+TEST(Sink, PassingFailures)
+{
+	const struct {
+		const char *sqlstate;
+		bool passing;
+	} cases[] = {
+		{ "", true },       // no answer at all
+		{ "08006", true },  // connection failure
+		{ "57P01", true },  // the server shuts down
+		{ "57014", true },  // statement_timeout
+		{ "53300", true },  // too many connections
+		{ "40001", true },  // serialization failure
+		{ "40P01", true },  // deadlock
+		{ "23505", false }, // unique violation
+		{ "23502", false }, // not-null violation
+		{ "22001", false }, // value too long
+		{ "54000", false }, // index row too large
+		{ "42501", false }, // no privilege
+		{ "42703", false }, // no such column
+		{ "25006", false }, // read-only transaction
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(plant::PassingFailure(c.sqlstate), c.passing) << c.sqlstate;
+}
+
+// The journal never blocks: what is not a regular file is refused.
+TEST(Sink, JournalThatIsNoFileIsRefused)
+{
+	SpoolFolder spool;
+	std::string path = plant::JournalPathFor(spool.path, "postgresql://velmora@/plant?host=/nowhere",
+						 "line-1");
+	const struct {
+		int (*make)(const char *);
+		const char *what;
+	} cases[] = {
+		{ [](const char *p) { return mkfifo(p, 0600); }, "FIFO" },
+		{ [](const char *p) { return mkdir(p, 0700); }, "folder" },
+	};
+	for (const auto &c : cases) {
+		ASSERT_EQ(c.make(path.c_str()), 0) << c.what;
+		Opened o = Open("postgresql://velmora@/plant?host=/nowhere", "line-1", Quick(spool.path));
+		EXPECT_EQ(o.why.substr(0, o.why.find(path)), "the station's journal cannot be used: ")
+			<< c.what;
+		fs::remove(path);
+	}
+}
+
+TEST(Spool, SendingLeavesAppendsFree)
 {
 	SpoolFolder folder;
-	plant::Spool spool(folder.path + "/spool-test.jsonl");
-	ASSERT_EQ(spool.Append("{\"n\":1}\n"), "");
-	ASSERT_EQ(spool.Append("{\"n\":2}\n"), "");
+	plant::Spool spool(folder.path + "/journal-test.jsonl");
+	ASSERT_EQ(spool.Append("{\"sequence\":1}\n"), "");
+	ASSERT_EQ(spool.Append("{\"sequence\":2}\n"), "");
 	std::vector<std::string> sent;
-	int othersMayLock = -1;
 	plant::Spool::Sent result = spool.Send([&](const std::string &json, std::string &why) {
-		// What another station's Append would take: not while the spool is being sent.
-		int fd = open((spool.Path() + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
-		othersMayLock = flock(fd, LOCK_SH | LOCK_NB) == 0;
-		close(fd);
+		// A station appends while its journal is being sent.
+		if (sent.empty()) {
+			EXPECT_EQ(spool.Append("{\"sequence\":3}\n"), "");
+		}
 		sent.push_back(json);
 		why = "server gone";
 		return sent.size() == 1 ? plant::Insertion::Inserted : plant::Insertion::Transient;
 	});
-	EXPECT_EQ(othersMayLock, 0);
-	EXPECT_EQ(sent, (std::vector<std::string>{ "{\"n\":1}", "{\"n\":2}" }));
+	EXPECT_EQ(sent, (std::vector<std::string>{ "{\"sequence\":1}", "{\"sequence\":2}" }));
 	EXPECT_EQ(result.inserted, 1);
 	EXPECT_EQ(result.left, 1);
 	EXPECT_EQ(result.error, "server gone");
 	std::string why;
-	EXPECT_EQ(spool.Lines(why), std::vector<std::string>{ "{\"n\":2}" }); // the rest, kept in order
+	EXPECT_EQ(spool.Lines(why), (std::vector<std::string>{ "{\"sequence\":2}", "{\"sequence\":3}" }));
 
 	// A piece of a line a full disk left: the next record still has a line of its own.
 	std::ofstream(spool.Path(), std::ios::app) << "{\"n\":3,\"time";
 	ASSERT_EQ(spool.Append("{\"n\":4}\n"), "");
-	EXPECT_EQ(spool.Lines(why),
-		  (std::vector<std::string>{ "{\"n\":2}", "{\"n\":3,\"time", "{\"n\":4}" }));
+	EXPECT_EQ(spool.Lines(why), (std::vector<std::string>{ "{\"sequence\":2}", "{\"sequence\":3}",
+							       "{\"n\":3,\"time", "{\"n\":4}" }));
+	// Emptied, it still knows the last number it held.
+	ASSERT_EQ(spool.Drop(spool.Lines(why)), "");
+	EXPECT_FALSE(fs::exists(spool.Path()));
+	EXPECT_EQ(spool.LastSequence(why), 3);
 }
 
 TEST(Sink, SpoolFolderMadePrivate)
@@ -251,26 +538,25 @@ TEST(Sink, EightStationsAtOnceLoseNoneAndDuplicateNone)
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
 			// A station of its own: Open(), then one record per camera.
-			plant::PgSink sink(Server().Url(db), spool.path);
-			std::vector<std::string> notices;
-			if (!sink.Open(notices).empty())
+			std::string station = "line-" + std::to_string(s);
+			plant::SinkOptions options = Quick(spool.path);
+			options.deadlines = { 5000, 5000 }; // eight at once wait on the table's creation
+			Opened o = Open(Server().Url(db), station, options);
+			if (!o.why.empty()) {
+				fprintf(stderr, "%s\n", o.why.c_str());
 				_exit(1);
-			std::string station = "line-" + std::to_string(s), why;
-			for (int i = 0; i < kRecords; i++) {
-				plant::Record r = MakeRecord(station, nullptr, "2026-12-07T08:00:00Z",
-							     "verified");
-				r.sequence = sink.LastSequence(station, why).value_or(0) + 1;
-				if (sink.Store(r).how != plant::Stored::Inserted)
-					_exit(2);
 			}
-			_exit(0);
+			for (const plant::Record &r : Numbered(station, 1, kRecords))
+				if (o.sink->Store(r).how != plant::Stored::Kept)
+					_exit(2);
+			_exit(o.sink->Finish(30000) == 0 ? 0 : 3);
 		}
 		children.push_back(pid);
 	}
 	for (pid_t pid : children) {
 		int status = 0;
 		waitpid(pid, &status, 0);
-		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
 	}
 	EXPECT_EQ(Count(conninfo), "320 rows, 320 ids");
 	EXPECT_EQ(Query(conninfo,
